@@ -1,1 +1,0 @@
-#include "tls/tls.hpp"

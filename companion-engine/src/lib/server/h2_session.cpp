@@ -3,6 +3,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -296,7 +297,12 @@ void H2Session::start_fetch(Stream& stream) {
     const auto it = streams_.find(stream.id);
     if (it == streams_.end()) return;
     stream.fetching = true;
-    asio::co_spawn(conn_->strand(), fetch(it->second), asio::detached);
+    // Always later, never inside the nghttp2 callback that asked: a source
+    // that answers at once would otherwise resume a stream that is not yet
+    // deferred.
+    asio::post(conn_->strand(), [self = shared_from_this(), s = it->second] {
+        asio::co_spawn(self->conn_->strand(), self->fetch(s), asio::detached);
+    });
 }
 
 asio::awaitable<void> H2Session::fetch(std::shared_ptr<Stream> stream) {

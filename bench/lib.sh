@@ -1,0 +1,85 @@
+# Shared pieces of the server benchmarks: build, start companion-serve and
+# nginx (TLS, HTTP/1.1 and HTTP/2) on loopback, serving the same files with
+# the same certificate, and stop both on exit.
+# shellcheck shell=bash
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+serve_bin=$root/build/release/companion-serve/companion-serve
+token=BENCH2
+
+build_release() {
+    if [[ ! -x $serve_bin || ${REBUILD:-0} == 1 ]]; then
+        cmake --preset release >/dev/null
+        cmake --build --preset release --target companion-serve
+    fi
+}
+
+free_port() {
+    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+}
+
+wait_port() {
+    for _ in $(seq 1 100); do
+        if (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; then return 0; fi
+        sleep 0.1
+    done
+    echo "nothing listens on port $1" >&2
+    return 1
+}
+
+# start_companion WORK SHARE_DIR: sets our_port and our_pid.
+start_companion() {
+    local work=$1 share=$2
+    our_port=$(free_port)
+    "$serve_bin" --config-dir "$work/cfg" --port "$our_port" --token "$token" --name bench \
+        --share "Media=$share" >"$work/companion.log" 2>&1 &
+    our_pid=$!
+    wait_port "$our_port"
+}
+
+# start_nginx WORK DOCROOT: sets nginx_port and nginx_pid. Uses companion's
+# certificate, so both servers do the same TLS work.
+start_nginx() {
+    local work=$1 docroot=$2
+    nginx_port=$(free_port)
+    mkdir -p "$work/nginx"
+    cat >"$work/nginx/nginx.conf" <<CONF
+worker_processes $(nproc);
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+user root;
+events { worker_connections 4096; }
+http {
+    access_log off;
+    sendfile off;
+    keepalive_requests 10000000;
+    http2_max_requests 10000000;
+    client_body_temp_path $work/nginx/body;
+    proxy_temp_path $work/nginx/proxy;
+    fastcgi_temp_path $work/nginx/fastcgi;
+    uwsgi_temp_path $work/nginx/uwsgi;
+    scgi_temp_path $work/nginx/scgi;
+    types { application/json json; video/x-matroska mkv; }
+    default_type application/json;
+    server {
+        listen 127.0.0.1:$nginx_port ssl http2;
+        ssl_certificate $work/cfg/companion-cert.pem;
+        ssl_certificate_key $work/cfg/companion-key.pem;
+        ssl_protocols TLSv1.2 TLSv1.3;
+        root $docroot;
+    }
+}
+CONF
+    nginx -c "$work/nginx/nginx.conf" &
+    nginx_pid=$!
+    wait_port "$nginx_port"
+}
+
+stop_servers() {
+    [[ -n ${our_pid:-} ]] && kill "$our_pid" 2>/dev/null && wait "$our_pid" 2>/dev/null
+    [[ -n ${nginx_pid:-} ]] && kill -QUIT "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+    our_pid="" nginx_pid=""
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }

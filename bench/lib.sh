@@ -54,7 +54,6 @@ http {
     access_log off;
     sendfile off;
     keepalive_requests 10000000;
-    http2_max_requests 10000000;
     client_body_temp_path $work/nginx/body;
     proxy_temp_path $work/nginx/proxy;
     fastcgi_temp_path $work/nginx/fastcgi;
@@ -83,3 +82,41 @@ stop_servers() {
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+
+# The median of the numbers given as arguments.
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# compare LABEL ROUNDS OURS_CMD... -- NGINX_CMD...: runs both commands ROUNDS
+# times, alternating (the machine's noise hits both alike), each printing one
+# number; reports the medians and their ratio.
+compare() {
+    local label=$1 rounds=$2; shift 2
+    local ours_cmd=() nginx_cmd=() seen=0
+    for arg in "$@"; do
+        if [[ $arg == -- ]]; then seen=1; continue; fi
+        if ((seen)); then nginx_cmd+=("$arg"); else ours_cmd+=("$arg"); fi
+    done
+    local ours=() theirs=()
+    for _ in $(seq 1 "$rounds"); do
+        ours+=("$("${ours_cmd[@]}")")
+        theirs+=("$("${nginx_cmd[@]}")")
+    done
+    local o t
+    o=$(median "${ours[@]}")
+    t=$(median "${theirs[@]}")
+    printf '%-36s %12.0f %12.0f %7s   (ours: %s; nginx: %s)\n' "$label" "$o" "$t" "$(ratio "$o" "$t")" \
+        "${ours[*]}" "${theirs[*]}"
+}
+
+# CPU time (user + system, in seconds) used so far by a process and its
+# children that are still running (nginx's workers).
+cpu_seconds() {
+    local pids
+    pids="$1 $(pgrep -P "$1" | tr '\n' ' ')"
+    local ticks=0 t
+    for p in $pids; do
+        t=$(awk '{ print $14 + $15 }' "/proc/$p/stat" 2>/dev/null || echo 0)
+        ticks=$((ticks + t))
+    done
+    awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f", t / hz }'
+}

@@ -18,24 +18,25 @@ curl -sk "https://127.0.0.1:$our_port/vimo/v1/info" >"$work/docroot/vimo/v1/info
 curl -sk -H "authorization: $token" "https://127.0.0.1:$our_port/vimo/v1/shares" >"$work/docroot/vimo/v1/shares"
 start_nginx "$work" "$work/docroot"
 
-# h2load prints "finished in 1.23s, 81234.56 req/s, ..." and the status counts.
-run_h2load() {
+rounds=${ROUNDS:-3}
+
+# h2load prints "finished in 1.23s, 81234.56 req/s, ..."; any failed request
+# fails the benchmark.
+rate() {
     local port=$1; shift
     h2load -n "$requests" "$@" -H "authorization: $token" \
         "https://127.0.0.1:$port/vimo/v1/info" "https://127.0.0.1:$port/vimo/v1/shares" >"$work/h2load.out"
-    local failed rps
-    failed=$(awk '/^requests:/ { for (i = 1; i <= NF; i++) if ($i ~ /^failed/) print $(i-1) }' "$work/h2load.out")
-    rps=$(awk '/^finished in/ { gsub(",", "", $4); print $4 }' "$work/h2load.out")
-    echo "$rps $failed"
+    if ! grep -q "$requests succeeded, 0 failed, 0 errored, 0 timeout" "$work/h2load.out"; then
+        echo "failed requests on port $port:" >&2
+        cat "$work/h2load.out" >&2
+        exit 1
+    fi
+    awk '/^finished in/ { gsub(",", "", $4); print $4 }' "$work/h2load.out"
 }
 
-printf '%-34s %14s %14s %8s %s\n' "run ($requests requests)" "ours req/s" "nginx req/s" "ratio" "failed (ours/nginx)"
-for mode in "h2:-c 10 -m 10" "h2:-c 50 -m 20" "http/1.1:--h1 -c 64"; do
-    label=${mode%%:*}
-    read -r -a args <<<"${mode#*:}"
-    read -r ours ours_failed < <(run_h2load "$our_port" "${args[@]}")
-    read -r theirs theirs_failed < <(run_h2load "$nginx_port" "${args[@]}")
-    printf '%-34s %14s %14s %8s %s/%s\n' "$label ${mode#*:}" "$ours" "$theirs" "$(ratio "$ours" "$theirs")" \
-        "$ours_failed" "$theirs_failed"
-done
-echo "peak RSS of companion-serve: $(awk '/VmHWM/ { print $2, $3 }' "/proc/$our_pid/status")"
+echo "$requests requests per run, median of $rounds alternating rounds, zero failures required"
+printf '%-36s %12s %12s %7s\n' "run" "ours req/s" "nginx req/s" "ratio"
+compare "h2, 10 conns x 10 streams" "$rounds" rate "$our_port" -c 10 -m 10 -- rate "$nginx_port" -c 10 -m 10
+compare "h2, 50 conns x 20 streams" "$rounds" rate "$our_port" -c 50 -m 20 -- rate "$nginx_port" -c 50 -m 20
+compare "http/1.1, 64 conns" "$rounds" rate "$our_port" --h1 -c 64 -- rate "$nginx_port" --h1 -c 64
+echo "peak RSS of companion-serve: $(awk '/VmHWM/ { printf "%.1f MiB", $2 / 1024 }' "/proc/$our_pid/status")"

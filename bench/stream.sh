@@ -24,22 +24,21 @@ start_nginx "$work" "$work/share"
 ours_url="https://127.0.0.1:$our_port/vimo/v1/stream?share=media&path=movie.mkv"
 nginx_url="https://127.0.0.1:$nginx_port/movie.mkv"
 
-# Best of three single-stream downloads, in MB/s (10^6 bytes).
+rounds=${ROUNDS:-5}
+
+# One single-stream download, in MB/s (10^6 bytes).
 single() {
-    local flag=$1 url=$2 best=0 speed
-    for _ in 1 2 3; do
-        speed=$(curl -sk "$flag" -H "authorization: $token" -o /dev/null -w '%{speed_download}' "$url")
-        best=$(awk -v a="$best" -v b="$speed" 'BEGIN { print (b > a) ? b : a }')
-    done
-    awk -v b="$best" 'BEGIN { printf "%.0f", b / 1e6 }'
+    local flag=$1 url=$2
+    curl -sk "$flag" -H "authorization: $token" -o /dev/null -w '%{speed_download}\n' "$url" |
+        awk '{ printf "%.0f", $1 / 1e6 }'
 }
 
 # h2load over 8 connections, each request a 256 MiB range; MB/s from its report.
 parallel() {
     local url=$1; shift
     local out
-    out=$(h2load -n 16 -c 8 "$@" -H "authorization: $token" -H "range: bytes=0-268435455" "$url")
-    if ! grep -q "16 succeeded, 0 failed" <<<"$out"; then
+    out=$(h2load -n 8 -c 8 "$@" -H "authorization: $token" -H "range: bytes=0-268435455" "$url")
+    if ! grep -q "8 succeeded, 0 failed" <<<"$out"; then
         echo "h2load failed: $out" >&2
         echo 0
         return
@@ -48,17 +47,16 @@ parallel() {
                           if (u ~ /^GB/) v *= 1000; else if (u ~ /^KB/) v /= 1000; printf "%.0f", v }' <<<"$out"
 }
 
+echo "median of $rounds alternating rounds each"
+ours_cpu0=$(cpu_seconds "$our_pid"); nginx_cpu0=$(cpu_seconds "$nginx_pid")
 printf '%-36s %12s %12s %7s\n' "run" "ours MB/s" "nginx MB/s" "ratio"
-report() { printf '%-36s %12s %12s %7s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")"; }
-
-ours=$(single --http1.1 "$ours_url"); theirs=$(single --http1.1 "$nginx_url")
-report "1 stream, curl --http1.1" "$ours" "$theirs"
-ours=$(single --http2 "$ours_url"); theirs=$(single --http2 "$nginx_url")
-report "1 stream, curl --http2" "$ours" "$theirs"
-ours=$(parallel "$ours_url" -w 30 -W 30); theirs=$(parallel "$nginx_url" -w 30 -W 30)
-report "8 range streams, h2load h2" "$ours" "$theirs"
-ours=$(parallel "$ours_url" --h1); theirs=$(parallel "$nginx_url" --h1)
-report "8 range streams, h2load --h1" "$ours" "$theirs"
+compare "1 stream, curl --http1.1" "$rounds" single --http1.1 "$ours_url" -- single --http1.1 "$nginx_url"
+compare "1 stream, curl --http2" "$rounds" single --http2 "$ours_url" -- single --http2 "$nginx_url"
+compare "8 range streams, h2load h2" "$rounds" parallel "$ours_url" -w 30 -W 30 -- parallel "$nginx_url" -w 30 -W 30
+compare "8 range streams, h2load --h1" "$rounds" parallel "$ours_url" --h1 -- parallel "$nginx_url" --h1
+ours_cpu=$(awk -v a="$(cpu_seconds "$our_pid")" -v b="$ours_cpu0" 'BEGIN { printf "%.1f", a - b }')
+nginx_cpu=$(awk -v a="$(cpu_seconds "$nginx_pid")" -v b="$nginx_cpu0" 'BEGIN { printf "%.1f", a - b }')
+echo "server CPU for the same bytes served: ours ${ours_cpu} s, nginx ${nginx_cpu} s (ratio $(ratio "$ours_cpu" "$nginx_cpu"), lower is better)"
 
 # 200 streams open at once: slow HTTP/1.1 readers that each hold a range
 # response open, while the server's peak RSS (VmHWM) is read from /proc.

@@ -1,6 +1,7 @@
 // companion-serve: the share server without the desktop window.
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -57,7 +58,14 @@ int main(int argc, char** argv) {
                                   tls->fingerprint, protocol::kProtocolVersion};
     auto state = engine::AppState::create(std::move(*config));
 
-    asio::io_context ioc;
+    // One single-threaded event loop per core; connections are spread over
+    // them, so a connection's work never hops between threads.
+    const unsigned n_loops = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    for (unsigned i = 0; i < n_loops; ++i) loops.push_back(std::make_unique<asio::io_context>(1));
+    asio::io_context& ioc = *loops.front();
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
+    for (auto& loop : loops) keep_running.push_back(asio::make_work_guard(*loop));
     asio::thread_pool blocking(4);
     auto shutdown = std::make_shared<engine::ShutdownSignal>();
 
@@ -68,6 +76,7 @@ int main(int argc, char** argv) {
 
     engine::ServeOptions serve_opts;
     serve_opts.blocking = blocking.get_executor();
+    for (auto& loop : loops) serve_opts.connection_executors.push_back(loop->get_executor());
     serve_opts.on_listening = [&pairing](const asio::ip::tcp::endpoint& local) {
         std::cout << "pairing: " << pairing.to_uri() << '\n'
                   << "listening on 0.0.0.0:" << local.port() << std::endl;
@@ -86,12 +95,11 @@ int main(int argc, char** argv) {
                        }
                        if (!result) exit_code = fail(result.error().message());
                        // Connections cut by the shutdown may still be unwinding: end here.
-                       ioc.stop();
+                       for (auto& loop : loops) loop->stop();
                    });
 
-    const unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
     std::vector<std::thread> threads;
-    for (unsigned i = 1; i < n; ++i) threads.emplace_back([&ioc] { ioc.run(); });
+    for (unsigned i = 1; i < n_loops; ++i) threads.emplace_back([&loops, i] { loops[i]->run(); });
     ioc.run();
     for (auto& t : threads) t.join();
     blocking.stop();

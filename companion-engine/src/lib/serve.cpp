@@ -69,7 +69,8 @@ public:
           limits_{options.handshake_timeout, options.idle_timeout, options.header_timeout,
                   options.write_timeout},
           grace_(options.shutdown_grace),
-          drained_(strand_) {}
+          drained_(strand_),
+          spread_(options.connection_executors) {}
 
     const server::Strand& strand() const { return strand_; }
 
@@ -115,8 +116,7 @@ private:
     asio::awaitable<void> accept_loop() {
         auto self = shared_from_this();
         while (!stopping_) {
-            auto [ec, socket] = co_await acceptor_.async_accept(asio::make_strand(strand_.get_inner_executor()),
-                                                               as_tuple(use_awaitable));
+            auto [ec, socket] = co_await acceptor_.async_accept(next_executor(), as_tuple(use_awaitable));
             if (stopping_) break;
             if (ec) {
                 // Out of descriptors and the like: back off instead of spinning.
@@ -124,7 +124,8 @@ private:
                 co_await pause.async_wait(as_tuple(use_awaitable));
                 continue;
             }
-            auto conn = std::make_shared<server::Connection>(std::move(socket), *tls_, router_, limits_);
+            auto conn = std::make_shared<server::Connection>(std::move(socket), *tls_, router_, limits_,
+                                                                 !spread_.empty());
             connections_.insert(conn);
             asio::co_spawn(conn->strand(), conn->run(), [self, conn](std::exception_ptr) {
                 asio::post(self->strand_, [self, conn] { self->forget(conn); });
@@ -137,6 +138,11 @@ private:
         co_await wait_drained(grace_);
         for (const auto& c : connections_) c->force_close();
         co_await wait_drained(std::chrono::seconds(1));
+    }
+
+    asio::any_io_executor next_executor() {
+        if (spread_.empty()) return strand_.get_inner_executor();
+        return spread_[next_++ % spread_.size()];
     }
 
     void forget(const std::shared_ptr<server::Connection>& conn) {
@@ -158,6 +164,8 @@ private:
     std::chrono::milliseconds grace_;
     asio::steady_timer drained_;
     std::unordered_set<std::shared_ptr<server::Connection>> connections_;
+    std::vector<asio::any_io_executor> spread_;
+    std::size_t next_ = 0;
     bool stopping_ = false;
 };
 

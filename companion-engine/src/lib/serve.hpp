@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "config/app_state.hpp"
 #include "lib/error.hpp"
@@ -33,6 +34,10 @@ private:
 struct ServeOptions {
     // Pool for blocking work: TLS set-up, file opens and reads.
     boost::asio::any_io_executor blocking;
+    // Executors that accepted connections are spread over (round robin), each
+    // run by exactly one thread (one io_context per core, say); empty means
+    // serve's own executor, which may be run by several threads.
+    std::vector<boost::asio::any_io_executor> connection_executors;
     // Called once the listener is bound, with its local address.
     std::function<void(const boost::asio::ip::tcp::endpoint&)> on_listening;
 

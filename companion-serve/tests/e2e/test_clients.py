@@ -7,6 +7,7 @@ import socket
 import ssl
 import subprocess
 import tempfile
+import time
 import unittest
 
 from support import TOKEN, Server, curl, header, peer_fingerprint, tls_connect
@@ -121,6 +122,14 @@ class ClientsTest(unittest.TestCase):
                     pass
         status, _, _, _ = curl(f"{self.server.base}/vimo/v1/info")
         self.assertEqual(status, 200)
+
+    def test_stalled_handshake_is_closed_after_ten_seconds(self):
+        with socket.create_connection(("127.0.0.1", self.server.port), timeout=30) as raw:
+            start = time.monotonic()
+            self.assertEqual(raw.recv(1), b"")  # closed by the server, nothing sent
+            waited = time.monotonic() - start
+        self.assertGreater(waited, 9.0)
+        self.assertLess(waited, 14.0)
 
     def test_load_without_failures(self):
         # A short load run on both protocols; the benchmark does the long one.

@@ -18,20 +18,25 @@ using asio::as_tuple;
 using asio::use_awaitable;
 
 Connection::Connection(asio::ip::tcp::socket socket, asio::ssl::context& tls,
-                       std::shared_ptr<const http::Router> router, Limits limits)
-    : strand_(asio::make_strand(socket.get_executor())),
-      stream_(std::move(socket), tls),
+                       std::shared_ptr<const http::Router> router, Limits limits, bool single_threaded)
+    : strand_(single_threaded ? socket.get_executor() : Executor(asio::make_strand(socket.get_executor()))),
+      stream_(std::move(socket), tls.native_handle()),
       router_(std::move(router)),
       limits_(limits),
-      timer_(strand_) {
+      timer_(strand_),
+      deadline_(asio::steady_timer::time_point::max()) {
     boost::system::error_code ec;
     peer_ = stream_.next_layer().remote_endpoint(ec);
     stream_.next_layer().set_option(asio::ip::tcp::no_delay(true), ec);
 }
 
-void Connection::expire_in(std::chrono::milliseconds d) { timer_.expires_after(d); }
+void Connection::expire_in(std::chrono::milliseconds d) {
+    deadline_ = asio::steady_timer::clock_type::now() + d;
+    // Only a sooner deadline needs the sleeping watchdog woken.
+    if (deadline_ < timer_.expiry()) timer_.expires_at(deadline_);
+}
 
-void Connection::no_deadline() { timer_.expires_at(asio::steady_timer::time_point::max()); }
+void Connection::no_deadline() { deadline_ = asio::steady_timer::time_point::max(); }
 
 void Connection::close_socket() {
     boost::system::error_code ec;
@@ -53,13 +58,14 @@ void Connection::force_close() {
 asio::awaitable<void> Connection::watchdog() {
     auto self = shared_from_this();
     while (!closed_) {
-        auto [ec] = co_await timer_.async_wait(as_tuple(use_awaitable));
+        co_await timer_.async_wait(as_tuple(use_awaitable));
         if (closed_) break;
-        // A cancelled wait means the deadline moved; only a real expiry counts.
-        if (!ec && timer_.expiry() <= asio::steady_timer::clock_type::now()) {
+        if (deadline_ <= asio::steady_timer::clock_type::now()) {
             close_socket();
             break;
         }
+        // The deadline moved (later, or sooner and we were woken): sleep until it.
+        timer_.expires_at(deadline_);
     }
 }
 
@@ -68,7 +74,7 @@ asio::awaitable<void> Connection::run() {
     expire_in(limits_.handshake);
     asio::co_spawn(strand_, watchdog(), asio::detached);
 
-    auto [ec] = co_await stream_.async_handshake(asio::ssl::stream_base::server, as_tuple(use_awaitable));
+    auto [ec, unused] = co_await stream_.async_handshake(as_tuple(use_awaitable));
     if (!ec && !stopping_) {
         const unsigned char* alpn = nullptr;
         unsigned int alpn_len = 0;

@@ -5,18 +5,19 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/beast/ssl/ssl_stream.hpp>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 
 #include "http/router.hpp"
+#include "lib/server/tls_socket.hpp"
 
 namespace vimo::engine::server {
 
-using TlsStream = boost::beast::ssl_stream<boost::asio::ip::tcp::socket>;
+using TlsStream = TlsSocket;
 using Strand = boost::asio::strand<boost::asio::any_io_executor>;
+using Executor = boost::asio::any_io_executor;
 
 struct Limits {
     std::chrono::milliseconds handshake;
@@ -30,10 +31,12 @@ struct Limits {
 // closes the socket when the current deadline passes.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
+    // A socket whose executor is run by a single thread needs no strand.
     Connection(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& tls,
-               std::shared_ptr<const http::Router> router, Limits limits);
+               std::shared_ptr<const http::Router> router, Limits limits, bool single_threaded);
 
-    const Strand& strand() const { return strand_; }
+    // Serialises everything of this connection.
+    const Executor& strand() const { return strand_; }
 
     // Runs on the strand until the connection is over.
     boost::asio::awaitable<void> run();
@@ -50,6 +53,8 @@ public:
     const boost::asio::ip::tcp::endpoint& peer() const { return peer_; }
     bool stopping() const { return stopping_; }
     void set_stop_handler(std::function<void()> handler) { stop_handler_ = std::move(handler); }
+    // The watchdog closes the socket once the deadline has passed. Moving the
+    // deadline later is cheap (no timer is touched), so it can be set often.
     void expire_in(std::chrono::milliseconds d);
     void no_deadline();
     void close_socket();
@@ -57,12 +62,13 @@ public:
 private:
     boost::asio::awaitable<void> watchdog();
 
-    Strand strand_;
+    Executor strand_;
     TlsStream stream_;
     std::shared_ptr<const http::Router> router_;
     Limits limits_;
     boost::asio::ip::tcp::endpoint peer_;
     boost::asio::steady_timer timer_;
+    boost::asio::steady_timer::time_point deadline_;
     bool stopping_ = false;
     bool closed_ = false;
     std::function<void()> stop_handler_;

@@ -111,15 +111,30 @@ asio::awaitable<void> H1Session::write_error(unsigned status, unsigned version) 
 asio::awaitable<bool> H1Session::write_response(http::Response& response, bool head, unsigned version,
                                                 bool keep_alive) {
     auto& stream = conn_.stream();
-    bhttp::response<bhttp::buffer_body> msg{static_cast<bhttp::status>(response.status), version};
-    for (const http::Header& h : response.headers) msg.insert(h.name, h.value);
-
-    auto* text = std::get_if<std::string>(&response.body);
     auto* source = std::get_if<std::unique_ptr<http::BodySource>>(&response.body);
     if (source != nullptr && *source == nullptr) source = nullptr;
+
     if (source == nullptr) {
+        // Header and body in one write: one TLS record for a small answer.
+        auto* text = std::get_if<std::string>(&response.body);
+        bhttp::response<bhttp::string_body> msg{static_cast<bhttp::status>(response.status), version};
+        for (const http::Header& h : response.headers) msg.insert(h.name, h.value);
         msg.content_length(text ? text->size() : 0);
-    } else if (response.header("content-length") == nullptr) {
+        msg.keep_alive(keep_alive);
+        if (text != nullptr && !head) msg.body() = std::move(*text);
+        conn_.expire_in(conn_.limits().write);
+        if (head) {
+            bhttp::response_serializer<bhttp::string_body> sr{msg};
+            auto [ec, n] = co_await bhttp::async_write_header(stream, sr, as_tuple(use_awaitable));
+            co_return !ec;
+        }
+        auto [ec, n] = co_await bhttp::async_write(stream, msg, as_tuple(use_awaitable));
+        co_return !ec;
+    }
+
+    bhttp::response<bhttp::buffer_body> msg{static_cast<bhttp::status>(response.status), version};
+    for (const http::Header& h : response.headers) msg.insert(h.name, h.value);
+    if (response.header("content-length") == nullptr) {
         if (version >= 11) {
             msg.chunked(true);
         } else {
@@ -136,14 +151,6 @@ asio::awaitable<bool> H1Session::write_response(http::Response& response, bool h
         co_return false;
     }
     if (head) co_return true;
-
-    if (source == nullptr) {
-        msg.body().data = text ? text->data() : nullptr;
-        msg.body().size = text ? text->size() : 0;
-        msg.body().more = false;
-        auto [ec, n] = co_await bhttp::async_write(stream, sr, as_tuple(use_awaitable));
-        co_return !ec;
-    }
 
     for (;;) {
         conn_.no_deadline();

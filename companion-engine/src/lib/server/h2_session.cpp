@@ -56,6 +56,7 @@ H2Session::H2Session(std::shared_ptr<Connection> connection) : conn_(std::move(c
     nghttp2_session_callbacks_set_on_header_callback(cbs, &H2Session::on_header);
     nghttp2_session_callbacks_set_on_frame_recv_callback(cbs, &H2Session::on_frame_recv);
     nghttp2_session_callbacks_set_on_stream_close_callback(cbs, &H2Session::on_stream_close);
+    nghttp2_session_callbacks_set_send_data_callback(cbs, &H2Session::send_data);
     nghttp2_session_server_new(&session_, cbs, this);
     nghttp2_session_callbacks_del(cbs);
 }
@@ -275,13 +276,9 @@ ssize_t H2Session::read_body(nghttp2_session*, int32_t, uint8_t* buf, size_t len
         return static_cast<ssize_t>(n);
     }
     if (stream->pending_len > 0) {
-        const std::size_t n = std::min(length, stream->pending_len);
-        std::memcpy(buf, stream->pending, n);
-        stream->pending += n;
-        stream->pending_len -= n;
-        // The chunk is all copied out: its buffer is free for the next read.
-        if (stream->pending_len == 0) self->start_fetch(*stream);
-        return static_cast<ssize_t>(n);
+        // send_data copies the bytes straight from the chunk into the output.
+        *flags |= NGHTTP2_DATA_FLAG_NO_COPY;
+        return static_cast<ssize_t>(std::min(length, stream->pending_len));
     }
     if (stream->eof) {
         *flags |= NGHTTP2_DATA_FLAG_EOF;
@@ -290,6 +287,24 @@ ssize_t H2Session::read_body(nghttp2_session*, int32_t, uint8_t* buf, size_t len
     if (stream->failed) return NGHTTP2_ERR_TEMPORAL_CALLBACK_FAILURE;  // resets this stream only
     self->start_fetch(*stream);
     return NGHTTP2_ERR_DEFERRED;
+}
+
+int H2Session::send_data(nghttp2_session*, nghttp2_frame* frame, const uint8_t* framehd, size_t length,
+                         nghttp2_data_source* src, void* user) {
+    auto* self = static_cast<H2Session*>(user);
+    auto* stream = static_cast<Stream*>(src->ptr);
+    if (length > stream->pending_len) return NGHTTP2_ERR_TEMPORAL_CALLBACK_FAILURE;
+    auto& out = self->out_;
+    out.insert(out.end(), framehd, framehd + 9);
+    const std::size_t padlen = frame->data.padlen;
+    if (padlen > 0) out.push_back(static_cast<std::uint8_t>(padlen - 1));
+    out.insert(out.end(), stream->pending, stream->pending + length);
+    if (padlen > 1) out.insert(out.end(), padlen - 1, 0);
+    stream->pending += length;
+    stream->pending_len -= length;
+    // The chunk is all copied out: its buffer is free for the next read.
+    if (stream->pending_len == 0) self->start_fetch(*stream);
+    return 0;
 }
 
 void H2Session::start_fetch(Stream& stream) {

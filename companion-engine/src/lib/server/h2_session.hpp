@@ -36,6 +36,8 @@ private:
                          size_t, uint8_t, void*);
     static int on_frame_recv(nghttp2_session*, const nghttp2_frame*, void*);
     static int on_stream_close(nghttp2_session*, int32_t, uint32_t, void*);
+    static int send_data(nghttp2_session*, nghttp2_frame*, const uint8_t*, size_t, nghttp2_data_source*,
+                         void*);
     static ssize_t read_body(nghttp2_session*, int32_t, uint8_t*, size_t, uint32_t*, nghttp2_data_source*,
                              void*);
 

@@ -4,19 +4,12 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "http/header_value.hpp"
 #include "http/lockout.hpp"
 #include "lib/text.hpp"
 
 namespace vimo::engine::http {
 namespace {
-
-bool is_visible_ascii_or_tab(std::string_view s) {
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (!((c >= 0x20 && c <= 0x7E) || c == '\t')) return false;
-    }
-    return true;
-}
 
 // Folds A-Z to a-z without a data-dependent branch.
 unsigned fold(unsigned char c) {

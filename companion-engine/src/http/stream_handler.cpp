@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "http/file_body.hpp"
+#include "http/header_value.hpp"
 #include "http/mime_types.hpp"
 #include "http/range.hpp"
 #include "lib/blocking.hpp"
@@ -15,14 +16,6 @@
 
 namespace vimo::engine::http {
 namespace {
-
-bool usable_header_value(std::string_view v) {
-    for (const char ch : v) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (!((c >= 32 && c <= 126) || c == '\t')) return false;
-    }
-    return true;
-}
 
 struct Opened {
     enum class Outcome { ok, not_found, seek_failed } outcome = Outcome::not_found;
@@ -68,7 +61,7 @@ boost::asio::awaitable<Response> stream_handler(const AppState& state, const Req
     const std::string_view content_type = mime_type_for_name(path.filename().native());
 
     std::optional<ByteRange> range;
-    if (const std::string* value = request.header("range"); value != nullptr && usable_header_value(*value)) {
+    if (const std::string* value = request.header("range"); value != nullptr && is_visible_ascii_or_tab(*value)) {
         range = parse_range(*value, total);
     }
     const std::uint64_t first = range ? range->start : 0;

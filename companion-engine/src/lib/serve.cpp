@@ -186,7 +186,10 @@ asio::awaitable<Result<void>> serve(std::shared_ptr<AppState> state, std::string
 
     const auto executor = co_await asio::this_coro::executor;
     auto listener = std::make_shared<Listener>(asio::make_strand(executor), std::move(*tls), router, options);
-    shutdown->on_fire([listener] { listener->stop(); });
+    // Weak: the signal may outlive this run (and its event loop).
+    shutdown->on_fire([weak = std::weak_ptr<Listener>(listener)] {
+        if (auto l = weak.lock()) l->stop();
+    });
 
     log::info("vimo companion listening (TLS) on " + bind.to_string());
     co_return co_await asio::co_spawn(listener->strand(), listener->run(bind, options.on_listening),

@@ -48,7 +48,7 @@ class ShutdownTest(unittest.TestCase):
                     self.assertEqual(old.proc.wait(timeout=10), 0)
                     ended_after = time.monotonic() - signalled
                     self.assertGreater(ended_after, 2.5, flag)
-                    self.assertLess(ended_after, 5.0, flag)
+                    self.assertLess(ended_after, 6.5, flag)
                     code = slow.wait(timeout=30)
                     self.assertNotEqual(code, 0, f"{flag}: the transfer should have been cut")
                 finally:

@@ -92,6 +92,8 @@ asio::awaitable<void> Connection::run() {
             // A broken connection ends here; the server carries on.
         }
     }
+    // The session that installed it is gone; a late stop request finds nothing.
+    stop_handler_ = nullptr;
     closed_ = true;
     timer_.cancel();
     close_socket();

@@ -16,7 +16,7 @@ struct Options {
     std::uint16_t port = 8770;
     std::optional<std::string> token;
     std::optional<std::string> name;
-    std::vector<engine::ShareSpec> shares;
+    std::vector<engine::SharedFolder> shares;
     bool help = false;
 };
 

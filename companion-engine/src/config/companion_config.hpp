@@ -20,7 +20,8 @@ struct BindAddress {
     std::string to_string() const { return ip + ":" + std::to_string(port); }
 };
 
-struct ShareSpec {
+// A folder the user shares, under its display name.
+struct SharedFolder {
     std::string name;
     std::filesystem::path folder;
 };
@@ -38,7 +39,7 @@ struct CompanionConfig {
     // fails the whole build. Absent token and name get generated defaults.
     static Result<CompanionConfig> create(std::uint16_t port, std::optional<std::string> token,
                                           std::optional<std::string> name,
-                                          const std::vector<ShareSpec>& shares);
+                                          const std::vector<SharedFolder>& shares);
 };
 
 // Share id from a display name: lower-case ASCII letters and digits, runs of

@@ -41,7 +41,7 @@ TEST_F(ConfigTest, Failures) {
     const std::string missing = (dir / "missing").string();
     const std::string file = std::filesystem::canonical(dir / "file.txt").string();
     const struct {
-        std::vector<ShareSpec> shares;
+        std::vector<SharedFolder> shares;
         std::string message;
     } cases[] = {
         {{{"Gone", missing}}, "share path " + missing + ": No such file or directory"},

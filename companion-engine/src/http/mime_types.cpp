@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "lib/text.hpp"
+
 namespace vimo::engine::http {
 namespace {
 
@@ -31,14 +33,12 @@ static_assert(std::ranges::adjacent_find(kTable, std::ranges::greater_equal{}, &
 static_assert(std::ranges::none_of(kTable, [](const MimeEntry& e) { return has_upper(e.ext); }),
               "mime_table.inc extensions must be lower case");
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 std::string_view mime_type_for_ext(std::string_view ext) {
     if (ext.empty()) return kDefault;
     std::string key(ext);
-    std::ranges::transform(key, key.begin(), ascii_lower);
+    ascii_lower_in_place(key);
     const auto it = std::ranges::lower_bound(kTable, std::string_view(key), {}, &MimeEntry::ext);
     if (it == std::ranges::end(kTable) || it->ext != key) return kDefault;
     return it->type;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "lib/text.hpp"
 #include "vimo/protocol/utf8.hpp"
 
 namespace vimo::engine::http {
@@ -74,16 +75,9 @@ QueryMap parse_query(std::string_view raw) {
 std::optional<std::uint32_t> u_param(const QueryMap& query, std::string_view key) {
     const auto it = query.find(key);
     if (it == query.end()) return std::nullopt;
-    std::string_view v = it->second;
-    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-    if (v.empty()) return std::nullopt;
-    std::uint64_t n = 0;
-    for (const char c : v) {
-        if (c < '0' || c > '9') return std::nullopt;
-        n = n * 10 + static_cast<unsigned>(c - '0');
-        if (n > 0xFFFFFFFFull) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(n);
+    const auto value = parse_decimal(it->second);
+    if (!value || *value > 0xFFFFFFFFull) return std::nullopt;
+    return static_cast<std::uint32_t>(*value);
 }
 
 }  // namespace vimo::engine::http

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "lib/text.hpp"
+
 namespace vimo::engine {
 namespace {
 
@@ -21,11 +23,7 @@ LowerCaser::~LowerCaser() {
 void LowerCaser::append(std::string& out, std::string_view name) {
     // For ASCII text the Unicode mapping is exactly A-Z -> a-z.
     if (is_ascii(name)) {
-        const std::size_t at = out.size();
-        out += name;
-        for (std::size_t i = at; i < out.size(); ++i) {
-            if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
-        }
+        for (const char c : name) out += ascii_lower(c);
         return;
     }
 

@@ -14,8 +14,6 @@ namespace vimo::engine::tls_detail {
 // The whole file, or nothing when it cannot be read or is not valid UTF-8.
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path);
 
-bool is_valid_utf8(std::string_view text);
-
 // Replaces `path` with `content` so that a reader sees either the old file
 // or the complete new one, never a torn mix. The new file is created with
 // `mode` (before the umask, unless `exact_mode`, which ignores the umask)

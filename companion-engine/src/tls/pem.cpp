@@ -1,7 +1,6 @@
 #include "tls/pem.hpp"
 
-#include <cstdint>
-
+#include "lib/text.hpp"
 #include "tls/base64.hpp"
 #include "tls/tls.hpp"
 
@@ -15,33 +14,6 @@ std::string begin_marker(std::string_view label) {
 
 std::string end_marker(std::string_view label) {
     return "-----END " + std::string(label) + "-----";
-}
-
-// Unicode White_Space code points beyond ASCII.
-bool is_unicode_space(std::uint32_t cp) {
-    return cp == 0x85 || cp == 0xa0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200a) ||
-           cp == 0x2028 || cp == 0x2029 || cp == 0x202f || cp == 0x205f || cp == 0x3000;
-}
-
-// Length of the white-space character at the start of s, or 0. The text is
-// not assumed to be valid UTF-8: anything that is not a well-formed white
-// space sequence is kept and later fails the base64 check.
-std::size_t whitespace_length(std::string_view s) {
-    const auto b0 = static_cast<unsigned char>(s[0]);
-    if (b0 == ' ' || (b0 >= 0x09 && b0 <= 0x0d)) return 1;
-    if (b0 == 0xc2 && s.size() >= 2) {
-        const auto b1 = static_cast<unsigned char>(s[1]);
-        if ((b1 & 0xc0) == 0x80 && is_unicode_space(0x80u | (b1 & 0x3fu))) return 2;
-    }
-    if ((b0 == 0xe1 || b0 == 0xe2 || b0 == 0xe3) && s.size() >= 3) {
-        const auto b1 = static_cast<unsigned char>(s[1]);
-        const auto b2 = static_cast<unsigned char>(s[2]);
-        if ((b1 & 0xc0) == 0x80 && (b2 & 0xc0) == 0x80) {
-            const std::uint32_t cp = ((b0 & 0x0fu) << 12) | ((b1 & 0x3fu) << 6) | (b2 & 0x3fu);
-            if (is_unicode_space(cp)) return 3;
-        }
-    }
-    return 0;
 }
 
 }  // namespace
@@ -62,7 +34,7 @@ std::optional<std::string> decode_pem_body(std::string_view body) {
     std::string compact;
     compact.reserve(body.size());
     while (!body.empty()) {
-        if (const std::size_t n = whitespace_length(body)) {
+        if (const std::size_t n = leading_space_length(body)) {
             body.remove_prefix(n);
         } else {
             compact += body.front();

@@ -5,6 +5,7 @@
 #include <boost/beast/http.hpp>
 
 #include "lib/server/connection.hpp"
+#include "lib/text.hpp"
 
 namespace vimo::engine::server {
 
@@ -29,9 +30,7 @@ http::Request to_request(const bhttp::request<bhttp::string_body>& msg, const as
     req.headers.reserve(8);
     for (const auto& field : msg) {
         std::string name(field.name_string());
-        for (char& c : name) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
+        ascii_lower_in_place(name);
         req.headers.push_back({std::move(name), std::string(field.value())});
     }
     req.peer = peer;

@@ -15,7 +15,6 @@
 
 namespace vimo::engine::server {
 
-using TlsStream = TlsSocket;
 using Strand = boost::asio::strand<boost::asio::any_io_executor>;
 using Executor = boost::asio::any_io_executor;
 
@@ -47,7 +46,7 @@ public:
     void force_close();
 
     // For the protocol sessions (on the strand).
-    TlsStream& stream() { return stream_; }
+    TlsSocket& stream() { return stream_; }
     const http::Router& router() const { return *router_; }
     const Limits& limits() const { return limits_; }
     const boost::asio::ip::tcp::endpoint& peer() const { return peer_; }
@@ -63,7 +62,7 @@ private:
     boost::asio::awaitable<void> watchdog();
 
     Executor strand_;
-    TlsStream stream_;
+    TlsSocket stream_;
     std::shared_ptr<const http::Router> router_;
     Limits limits_;
     boost::asio::ip::tcp::endpoint peer_;

@@ -5,7 +5,6 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
@@ -49,7 +48,8 @@ struct H2Session::Stream {
     bool failed = false;
 };
 
-H2Session::H2Session(std::shared_ptr<Connection> connection) : conn_(std::move(connection)) {
+H2Session::H2Session(std::shared_ptr<Connection> connection)
+    : conn_(std::move(connection)), write_done_(conn_->strand()) {
     nghttp2_session_callbacks* cbs = nullptr;
     nghttp2_session_callbacks_new(&cbs);
     nghttp2_session_callbacks_set_on_begin_headers_callback(cbs, &H2Session::on_begin_headers);
@@ -95,10 +95,11 @@ asio::awaitable<void> H2Session::run() {
     }
     if (!writing_) dead_ = true;
     conn_->set_stop_handler(nullptr);
-    // Let a final GOAWAY go out before the connection closes the socket.
-    while (writing_ && !dead_) {
-        asio::steady_timer wait(co_await asio::this_coro::executor, std::chrono::milliseconds(20));
-        co_await wait.async_wait(as_tuple(use_awaitable));
+    // Let a final GOAWAY go out before the connection closes the socket; the
+    // write loop wakes us when it ends (and the watchdog bounds the write).
+    if (writing_ && !dead_) {
+        write_done_.expires_at(asio::steady_timer::time_point::max());
+        co_await write_done_.async_wait(as_tuple(use_awaitable));
     }
     dead_ = true;
 }
@@ -148,6 +149,7 @@ asio::awaitable<void> H2Session::write_loop() {
         }
     }
     writing_ = false;
+    write_done_.cancel();
     if (dead_ || (nghttp2_session_want_read(session_) == 0 && nghttp2_session_want_write(session_) == 0)) {
         // Finished (GOAWAY done and no streams left) or broken: end the connection.
         dead_ = true;

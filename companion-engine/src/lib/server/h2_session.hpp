@@ -3,6 +3,7 @@
 #include <nghttp2/nghttp2.h>
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -54,6 +55,7 @@ private:
     nghttp2_session* session_ = nullptr;
     std::unordered_map<std::int32_t, std::shared_ptr<Stream>> streams_;
     std::vector<std::uint8_t> out_;
+    boost::asio::steady_timer write_done_;  // cancelled when the write loop ends
     bool writing_ = false;
     bool dead_ = false;
 };

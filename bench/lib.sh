@@ -14,6 +14,14 @@ build_release() {
     fi
 }
 
+# prepare NAME: builds if needed, makes the scratch folder $work, and stops
+# the servers and removes it on exit.
+prepare() {
+    build_release
+    work=$(mktemp -d "${TMPDIR:-/tmp}/vimo-$1-bench-XXXXXX")
+    trap 'stop_servers; rm -rf "$work"' EXIT
+}
+
 free_port() {
     python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
 }

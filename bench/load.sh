@@ -7,9 +7,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 requests=${1:-100000}
-build_release
-work=$(mktemp -d "${TMPDIR:-/tmp}/vimo-load-bench-XXXXXX")
-trap 'stop_servers; rm -rf "$work"' EXIT
+prepare load
 mkdir -p "$work/share" "$work/docroot/vimo/v1"
 
 start_companion "$work" "$work/share"

@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # Streaming throughput and memory: a 1 GiB file served by companion-serve and
 # by nginx over TLS on loopback, measured in the same run.
-#   - one stream with curl --http1.1 and curl --http2 (best of 3)
+#   - one stream with curl --http1.1 and curl --http2
 #   - 8 parallel range streams with h2load (HTTP/2 and HTTP/1.1)
-#   - peak RSS of companion-serve while 200 range streams are open at once
+#   - server CPU for the bytes served, and peak RSS of companion-serve while
+#     200 range streams are open at once
+# Each figure is the median of alternating rounds (ROUNDS, default 5).
 #
 #   bench/stream.sh [SIZE_MIB]     (default 1024)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 size_mib=${1:-1024}
-build_release
-work=$(mktemp -d "${TMPDIR:-/tmp}/vimo-stream-bench-XXXXXX")
-trap 'stop_servers; rm -rf "$work"' EXIT
+prepare stream
 mkdir -p "$work/share"
 file=$work/share/movie.mkv
 echo "writing a ${size_mib} MiB file of random bytes"
